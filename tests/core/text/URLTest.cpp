@@ -24,6 +24,12 @@ TEST(URL, ReadsAddressesAsBrowsersDo) {
         {"https://ann:s@cret@example.com/", "https://ann:s%40cret@example.com/"},
         {"http://[2001:DB8:0:0::1]:8080/", "http://[2001:db8::1]:8080/"},
         {"http://[::ffff:1.2.3.4]", "http://[::ffff:1.2.3.4]/"},
+        {"http://10.0.0.1.evil.example/x", "http://10.0.0.1.evil.example/x"},
+        {"http://1.2.3.4./path", "http://1.2.3.4/path"},
+        {"http://0x7F.1", "http://127.0.0.1/"},
+        {"http://010.1.255/", "http://8.1.0.255/"},
+        {"https://2130706433", "https://127.0.0.1/"},
+        {"http://１２７。1/", "http://127.0.0.1/"},
         {"https://Bücher.example/", "https://xn--bcher-kva.example/"},
         {"https://faß.example", "https://xn--fa-hia.example/"},
         {"https://日本語。jp/", "https://xn--wgv71a119e.jp/"},
@@ -38,6 +44,12 @@ TEST(URL, ReadsAddressesAsBrowsersDo) {
         {"file://", "file:///"},
         {"file:///a/../b", "file:///b"},
         {"file://Server/share/ü", "file://server/share/%C3%BC"},
+        {"https://example.com/%%34%31", "https://example.com/%2541"},
+        {"https://example.com/a/%2e%2E/b/..", "https://example.com/"},
+        {"MAILTO:Ann%40x@Example.com?%3asubject", "mailto:Ann%40x@Example.com?%3Asubject"},
+        {"ftp://Us%65r@EX%41mple%c3.com:2121/a/../%7e", "ftp://User@example%C3.com:2121/~"},
+        {"x:/a/..//b", "x:/.//b"},
+        {"x:a/../b", "x:a/../b"},
     };
     for (const auto& [typed, normal] : cases) {
         const auto url = URL::parse(typed);
@@ -54,7 +66,7 @@ TEST(URL, KnowsItsSchemeAndHost) {
     };
     EXPECT_EQ(parts("HTTPS://u:p@WWW.Example.com:8443/x"), "https www.example.com");
     EXPECT_EQ(parts("http://[0:0:0:0:0:0:0:1]/"), "http ::1");
-    EXPECT_EQ(parts("http://10.0.0.1"), "http 10.0.0.1");
+    EXPECT_EQ(parts("http://10.0.0.1.evil.example/x"), "http 10.0.0.1.evil.example");
     EXPECT_EQ(parts("file:///x"), "file ");
     EXPECT_EQ(parts("MailTo:ann@example.com"), "mailto ");
     EXPECT_EQ(parts("ftp://Example.com/"), "ftp example.com");
@@ -81,9 +93,13 @@ TEST(URL, RefusesWhatIsNoAddress) {
                                     "https://\xFF.example/",
                                     "file://host:80/x",
                                     "file://ann@host/x",
+                                    "http://1.2.3.4.5/",
+                                    "http://1.2.3.256/",
+                                    "http://a.0x1/",
                                     "mailto:a b"})
         EXPECT_FALSE(URL::parse(typed)) << typed;
     EXPECT_FALSE(URL::parse("https://example.com/" + std::string(URL::maximumBytes, 'a')));
+    EXPECT_FALSE(URL::parse("https://example.com/" + std::string(URL::maximumBytes / 2, ' ')));
 }
 
 }  // namespace
